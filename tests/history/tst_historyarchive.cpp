@@ -1,6 +1,7 @@
 #include "history/ArchiveConnection.h"
 #include "history/HistoryArchive.h"
 #include "history/HistorySchema.h"
+#include "history/PostgresAddress.h"
 
 #include "SmallDisk.h"
 
@@ -45,6 +46,8 @@ private slots:
     void schemaVersions();
     void faults_data();
     void faults();
+    void serverAddresses_data();
+    void serverAddresses();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +245,7 @@ void TestHistoryArchive::schemaVersions()
     // Its records are still there for a program that knows it.
     ArchiveConnection db;
     QVERIFY(db.OpenSqlite(path, HistoryArchive::kBusyTimeout, errText));
+    QCOMPARE(int(HistorySchema::Current().size()), HistoryArchive::kSchemaVersion);
     QSqlQuery* count = db.Run(QStringLiteral("SELECT COUNT(*) FROM events"), {}, errText);
     QVERIFY(count && count->next());
     QCOMPARE(count->value(0).toInt(), 1);
@@ -346,6 +350,51 @@ void TestHistoryArchive::faults()
     id = again.ControllerId(key);
     QVERIFY(id);
     QCOMPARE(int(again.Events(*id).size()), stored);
+}
+
+void TestHistoryArchive::serverAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("parsed"); // user|host|port|database, or "" when refused
+    QTest::newRow("host") << "postgresql://tech@db.example/history"
+                          << "tech|db.example|-1|history";
+    QTest::newRow("host and port") << "postgres://tech@10.0.0.5:5433/history"
+                                   << "tech|10.0.0.5|5433|history";
+    QTest::newRow("socket folder") << "postgresql://tech@/run/postgresql/history"
+                                   << "tech|/run/postgresql|-1|history";
+    QTest::newRow("encoded socket folder") << "postgresql://tech@%2Ftmp%2Fpg/history"
+                                           << "tech|/tmp/pg|-1|history";
+    QTest::newRow("a password") << "postgresql://tech:secret@db.example/history"
+                                << "";
+    QTest::newRow("no database") << "postgresql://tech@db.example/"
+                                 << "";
+    QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
+                                << "";
+    QTest::newRow("a file name") << "history.sqlite"
+                                 << "";
+}
+
+/// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
+/// makes Open fail with a fault, the program going on.
+void TestHistoryArchive::serverAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, parsed);
+    PostgresAddress server;
+    QString errText;
+    const bool ok = PostgresAddress::Parse(address, server, errText);
+    const QString got =
+        ok ? QStringList{server.user, server.host, QString::number(server.port), server.database}
+                 .join(u'|')
+           : QString();
+    QCOMPARE(got, parsed);
+    if (ok)
+        return;
+    QTemporaryDir dir;
+    HistoryArchive archive(kProgram);
+    QVERIFY(!archive.Open(dir.path(), address));
+    QVERIFY(archive.fault().contains(address));
+    QVERIFY(!QFile::exists(dir.filePath(QLatin1String(HistoryArchive::kFileName))));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryArchive)
