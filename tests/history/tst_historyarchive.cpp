@@ -1,6 +1,9 @@
 #include "history/ArchiveConnection.h"
 #include "history/HistoryArchive.h"
 #include "history/HistorySchema.h"
+#include "history/PostgresAddress.h"
+
+#include "SmallDisk.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -41,6 +44,10 @@ private slots:
     void controllerKeys();
     void filtersAndChanges();
     void schemaVersions();
+    void faults_data();
+    void faults();
+    void serverAddresses_data();
+    void serverAddresses();
 
 private:
     QTemporaryDir m_dir;
@@ -238,9 +245,156 @@ void TestHistoryArchive::schemaVersions()
     // Its records are still there for a program that knows it.
     ArchiveConnection db;
     QVERIFY(db.OpenSqlite(path, HistoryArchive::kBusyTimeout, errText));
+    QCOMPARE(int(HistorySchema::Current().size()), HistoryArchive::kSchemaVersion);
     QSqlQuery* count = db.Run(QStringLiteral("SELECT COUNT(*) FROM events"), {}, errText);
     QVERIFY(count && count->next());
     QCOMPARE(count->value(0).toInt(), 1);
+}
+
+void TestHistoryArchive::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("locked by another program") << "locked";
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("damaged file") << "damaged";
+}
+
+/// Each fault: the call that meets it fails within the busy time, the fault is told once,
+/// later calls fail at once, and what was stored before is there once the fault is gone.
+void TestHistoryArchive::faults()
+{
+    QFETCH(QString, fault);
+    SmallDisk disk("size=1m");
+    QTemporaryDir dir;
+    const bool onDisk = fault == QLatin1String("full") || fault == QLatin1String("read-only");
+    if (onDisk && !disk.mounted() && (fault == QLatin1String("full") || geteuid() == 0))
+        QSKIP(SmallDisk::skipReason());
+    const QString folder = disk.mounted() ? disk.path() : dir.path();
+    const QString path = QDir(folder).filePath(QLatin1String(HistoryArchive::kFileName));
+    const ControllerKey key{QStringLiteral("S1"), 3.06, QStringLiteral("COM1")};
+    int stored = 3;
+    auto archive = std::make_unique<HistoryArchive>(kProgram);
+    auto faults = std::make_unique<QSignalSpy>(archive.get(), &HistoryArchive::faultChanged);
+    QVERIFY(archive->Open(folder));
+    auto id = archive->ControllerId(key);
+    QVERIFY(id);
+    for (int i = 0; i < stored; ++i)
+        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)));
+
+    ArchiveConnection locker;
+    QString errText;
+    QByteArray damaged, header;
+    if (fault == QLatin1String("locked")) {
+        QVERIFY(locker.OpenSqlite(path, HistoryArchive::kBusyTimeout, errText));
+        QVERIFY2(locker.Begin(errText), qPrintable(errText));
+    } else if (fault == QLatin1String("full")) {
+        QVERIFY(disk.fill());
+    } else {
+        archive = std::make_unique<HistoryArchive>(kProgram);
+        faults = std::make_unique<QSignalSpy>(archive.get(), &HistoryArchive::faultChanged);
+        if (fault == QLatin1String("damaged")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            header = file.read(32);
+            QVERIFY(file.seek(0));
+            file.write(QByteArray(header.size(), '\x5a'));
+            file.close();
+            damaged = FileBytes(path);
+        } else if (disk.mounted()) {
+            QVERIFY(disk.setReadOnly(true));
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const bool opened = archive->Open(folder);
+        QVERIFY(!opened || fault != QLatin1String("damaged"));
+        if (opened)
+            id = archive->ControllerId(key);
+    }
+    if (archive->isOpen()) {
+        // A full disk may still take what fits in space already held.
+        while (archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)) && stored < 10000)
+            ++stored;
+    }
+    QVERIFY(!archive->isOpen());
+    QVERIFY(!archive->fault().isEmpty());
+    QVERIFY(!archive->StoreEvent(*id, Event(QStringLiteral("B"), 0)));
+    QVERIFY(archive->Events(*id).empty());
+    qInfo("%d stored; %s", stored, qPrintable(archive->fault()));
+    QCOMPARE(faults->size(), 1);
+    QCOMPARE(faults->front().front().toString(), archive->fault());
+    faults.reset();
+    archive.reset();
+
+    // The fault gone, everything stored before it is there.
+    if (fault == QLatin1String("locked")) {
+        locker.Rollback();
+        locker.Close();
+    } else if (fault == QLatin1String("full")) {
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral(".filler"))));
+    } else if (fault == QLatin1String("damaged")) {
+        QCOMPARE(FileBytes(path), damaged);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(header);
+    } else if (disk.mounted()) {
+        QVERIFY(disk.setReadOnly(false));
+    } else {
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    HistoryArchive again(kProgram);
+    QVERIFY2(again.Open(folder), qPrintable(again.fault()));
+    id = again.ControllerId(key);
+    QVERIFY(id);
+    QCOMPARE(int(again.Events(*id).size()), stored);
+}
+
+void TestHistoryArchive::serverAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("parsed"); // user|host|port|database, or "" when refused
+    QTest::newRow("host") << "postgresql://tech@db.example/history"
+                          << "tech|db.example|-1|history";
+    QTest::newRow("host and port") << "postgres://tech@10.0.0.5:5433/history"
+                                   << "tech|10.0.0.5|5433|history";
+    QTest::newRow("socket folder") << "postgresql://tech@/run/postgresql/history"
+                                   << "tech|/run/postgresql|-1|history";
+    QTest::newRow("encoded socket folder") << "postgresql://tech@%2Ftmp%2Fpg/history"
+                                           << "tech|/tmp/pg|-1|history";
+    QTest::newRow("a password") << "postgresql://tech:secret@db.example/history"
+                                << "";
+    QTest::newRow("no database") << "postgresql://tech@db.example/"
+                                 << "";
+    QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
+                                << "";
+    QTest::newRow("a file name") << "history.sqlite"
+                                 << "";
+}
+
+/// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
+/// makes Open fail with a fault, the program going on.
+void TestHistoryArchive::serverAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, parsed);
+    PostgresAddress server;
+    QString errText;
+    const bool ok = PostgresAddress::Parse(address, server, errText);
+    const QString got =
+        ok ? QStringList{server.user, server.host, QString::number(server.port), server.database}
+                 .join(u'|')
+           : QString();
+    QCOMPARE(got, parsed);
+    if (ok)
+        return;
+    QTemporaryDir dir;
+    HistoryArchive archive(kProgram);
+    QVERIFY(!archive.Open(dir.path(), address));
+    QVERIFY(archive.fault().contains(address));
+    QVERIFY(!QFile::exists(dir.filePath(QLatin1String(HistoryArchive::kFileName))));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryArchive)
