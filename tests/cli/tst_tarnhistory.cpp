@@ -28,35 +28,46 @@ void tst_TarnHistory::history_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output"); // a line of it; for JSON, the array's size
+    QTest::addColumn<QString>("output");   // a line of it; for JSON, the array's size
+    QTest::addColumn<QString>("database"); // [HISTORY] Database= in Tarn.INI
     QTest::newRow("controllers") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                 << u"S1\t3.06\tCOM1\t"_s;
+                                 << u"S1\t3.06\tCOM1\t"_s << QString();
     QTest::newRow("events as TSV, a lost one too")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t\t\tEvent could not be read (damaged reply)\t"_s;
+        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString();
     QTest::newRow("events as CSV")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--format"_s, u"csv"_s} << 0
-        << u"2026-03-01T08:00:00,12,21.5,\"Alarm, zone 1\",2026-03-05T10:00:00Z,tarn"_s;
+        << u"2026-03-01T08:00:00,12,21.5,\"Alarm, zone 1\",2026-03-05T10:00:00Z,tarn"_s
+        << QString();
     QTest::newRow("events since, as JSON")
         << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
                        u"2026-03-02"_s, u"--format"_s, u"json"_s}
-        << 0 << u"1"_s;
+        << 0 << u"1"_s << QString();
     QTest::newRow("changes")
         << QStringList{u"history"_s, u"changes"_s, u"S1"_s} << 0
         << u"2026-03-05T11:00:00Z\ttarnconf\t42\t0045\tDelays: detector alarm 30 → 45\t"
-           u"{\"alarm\":30}\t{\"alarm\":45}"_s;
+           u"{\"alarm\":30}\t{\"alarm\":45}"_s
+        << QString();
     QTest::newRow("status as JSON")
-        << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s;
+        << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s
+        << QString();
     QTest::newRow("unknown serial number")
-        << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1 << QString();
+        << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1 << QString() << QString();
     QTest::newRow("damaged archive")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString();
-    QTest::newRow("no serial number") << QStringList{u"history"_s, u"events"_s} << 2 << QString();
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString();
+    QTest::newRow("server address with a password")
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
+        << u"postgresql://tech:secret@db.example/history"_s;
+    QTest::newRow("server not reachable")
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
+        << u"postgresql://tech@/nonexistent/history"_s;
+    QTest::newRow("no serial number")
+        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString();
     QTest::newRow("unknown subcommand")
-        << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2 << QString();
+        << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2 << QString() << QString();
     QTest::newRow("--since elsewhere")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--since"_s, u"2026-03-02"_s} << 2
-        << QString();
+        << QString() << QString();
 }
 
 void tst_TarnHistory::history()
@@ -64,8 +75,10 @@ void tst_TarnHistory::history()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    QFETCH(QString, database);
     ProgramHome home;
-    QVERIFY(home.installIni(u"/dev/null"_s));
+    QVERIFY(home.installIni(
+        database.isEmpty() ? u"/dev/null"_s : u"/dev/null\r\n[HISTORY]\r\nDatabase="_s + database));
     {
         HistoryArchive archive(u"tarn"_s);
         QVERIFY(archive.Open(home.path()));
@@ -117,7 +130,7 @@ void tst_TarnHistory::history()
                     .toVariant()
                     .isValid());
     } else if (!output.isEmpty()) {
-        QVERIFY2(out.contains(output), qPrintable(out));
+        QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
     }
 }
 
