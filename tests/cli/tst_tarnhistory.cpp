@@ -30,44 +30,54 @@ void tst_TarnHistory::history_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");   // a line of it; for JSON, the array's size
     QTest::addColumn<QString>("database"); // [HISTORY] Database= in Tarn.INI
+    QTest::addColumn<QString>("timeZone"); // TZ of the run
     QTest::newRow("controllers") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                 << u"S1\t3.06\tCOM1\t"_s << QString();
+                                 << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
     QTest::newRow("events as TSV, a lost one too")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString();
+        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString() << QString();
     QTest::newRow("events as CSV")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--format"_s, u"csv"_s} << 0
-        << u"2026-03-01T08:00:00,12,21.5,\"Alarm, zone 1\",2026-03-05T10:00:00Z,tarn"_s
+        << u"2026-03-01T08:00:00,12,21.5,\"Alarm, zone 1\",2026-03-05T10:00:00Z,tarn"_s << QString()
         << QString();
     QTest::newRow("events since, as JSON")
         << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
                        u"2026-03-02"_s, u"--format"_s, u"json"_s}
-        << 0 << u"1"_s << QString();
+        << 0 << u"1"_s << QString() << QString();
+    // The day daylight saving time starts in Chile has no midnight there: still a day.
+    QTest::newRow("events since a day without a midnight")
+        << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
+                       u"2026-09-06"_s, u"--format"_s, u"json"_s}
+        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
+    QTest::newRow("events since a time of the hour skipped there")
+        << QStringList{u"history"_s,  u"events"_s, u"S1"_s, u"--since"_s, u"2026-09-06T00:15:00"_s,
+                       u"--format"_s, u"json"_s}
+        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
     QTest::newRow("changes")
         << QStringList{u"history"_s, u"changes"_s, u"S1"_s} << 0
         << u"2026-03-05T11:00:00Z\ttarnconf\t42\t0045\tDelays: detector alarm 30 → 45\t"
            u"{\"alarm\":30}\t{\"alarm\":45}"_s
-        << QString();
+        << QString() << QString();
     QTest::newRow("status as JSON")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s
-        << QString();
-    QTest::newRow("unknown serial number")
-        << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1 << QString() << QString();
+        << QString() << QString();
+    QTest::newRow("unknown serial number") << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1
+                                           << QString() << QString() << QString();
     QTest::newRow("damaged archive")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString();
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString() << QString();
     QTest::newRow("server address with a password")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
-        << u"postgresql://tech:secret@db.example/history"_s;
+        << u"postgresql://tech:secret@db.example/history"_s << QString();
     QTest::newRow("server not reachable")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
-        << u"postgresql://tech@/nonexistent/history"_s;
+        << u"postgresql://tech@/nonexistent/history"_s << QString();
     QTest::newRow("no serial number")
-        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString();
-    QTest::newRow("unknown subcommand")
-        << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2 << QString() << QString();
+        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString() << QString();
+    QTest::newRow("unknown subcommand") << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2
+                                        << QString() << QString() << QString();
     QTest::newRow("--since elsewhere")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--since"_s, u"2026-03-02"_s} << 2
-        << QString() << QString();
+        << QString() << QString() << QString();
 }
 
 void tst_TarnHistory::history()
@@ -76,6 +86,7 @@ void tst_TarnHistory::history()
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QString, database);
+    QFETCH(QString, timeZone);
     ProgramHome home;
     QVERIFY(home.installIni(
         database.isEmpty() ? u"/dev/null"_s : u"/dev/null\r\n[HISTORY]\r\nDatabase="_s + database));
@@ -89,7 +100,8 @@ void tst_TarnHistory::history()
             ArchivedEvent event;
             event.raw = QString::number(day);
             event.ordinal = 0;
-            event.eventTime = QDateTime(QDate(2026, 3, day), QTime(8, 0));
+            event.eventTime = QDateTime(QDate(2026, day == 1 ? 3 : 9, day == 1 ? 1 : 6),
+                                        QTime(day == 1 ? 8 : 0, day == 1 ? 0 : 30), Qt::UTC);
             event.code = 12;
             event.temperatureCelsius = 21.5;
             event.text = u"Alarm, zone %1"_s.arg(day);
@@ -115,6 +127,11 @@ void tst_TarnHistory::history()
     }
 
     QProcess tarn;
+    if (!timeZone.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TZ"_s, timeZone);
+        tarn.setProcessEnvironment(env);
+    }
     tarn.start(qEnvironmentVariable("TARN_BIN") + u"/tarn"_s, args);
     QVERIFY(tarn.waitForFinished(kRunTimeoutMs));
     const QString out = QString::fromUtf8(tarn.readAllStandardOutput());
