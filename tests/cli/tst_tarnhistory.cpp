@@ -1,4 +1,5 @@
 #include "ProgramHome.h"
+#include "SmallDisk.h"
 #include "history/HistoryArchive.h"
 
 #include <QFile>
@@ -65,6 +66,16 @@ void tst_TarnHistory::history_data()
                                            << QString() << QString() << QString();
     QTest::newRow("damaged archive")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString() << QString();
+    QTest::newRow("history read-only") << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
+                                       << u"Alarm, zone 2"_s << QString() << QString();
+    QTest::newRow("history on read-only media") << QStringList{u"history"_s, u"controllers"_s} << 0
+                                                << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
+    QTest::newRow("no history yet") << QStringList{u"history"_s, u"controllers"_s} << 1
+                                    << u"there is none yet"_s << QString() << QString();
+    QTest::newRow("no Tarn.INI")
+        << QStringList{u"history"_s, u"controllers"_s} << 2
+        << u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s
+        << QString() << QString();
     QTest::newRow("server address with a password")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
         << u"postgresql://tech:secret@db.example/history"_s << QString();
@@ -126,12 +137,32 @@ void tst_TarnHistory::history()
         file.write(QByteArray(32, 'x'));
     }
 
-    QProcess tarn;
-    if (!timeZone.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString history = home.filePath(QLatin1String(HistoryArchive::kFileName));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!timeZone.isEmpty())
         env.insert(u"TZ"_s, timeZone);
-        tarn.setProcessEnvironment(env);
+    SmallDisk media("size=1m");
+    if (tag == "history read-only"_L1) {
+        // Read by a user who may not write it (root may write anything: on media then).
+        if (geteuid() == 0)
+            QSKIP("root writes a read-only file; the read-only media row stands for it");
+        QVERIFY(QFile::setPermissions(history, QFile::ReadOwner));
+    } else if (tag == "history on read-only media"_L1) {
+        if (!media.mounted())
+            QSKIP(SmallDisk::skipReason());
+        for (const QString& name :
+             QStringList{u"Tarn.INI"_s, QLatin1String(HistoryArchive::kFileName)})
+            QVERIFY(QFile::copy(home.filePath(name), media.filePath(name)));
+        QVERIFY(media.setReadOnly(true));
+        env.insert(u"TARN_HOME"_s, media.path());
+    } else if (tag == "no history yet"_L1) {
+        QVERIFY(QFile::remove(history));
+    } else if (tag == "no Tarn.INI"_L1) {
+        QVERIFY(QFile::remove(home.filePath(u"Tarn.INI"_s)));
     }
+    QProcess tarn;
+    tarn.setProcessEnvironment(env);
     tarn.start(qEnvironmentVariable("TARN_BIN") + u"/tarn"_s, args);
     QVERIFY(tarn.waitForFinished(kRunTimeoutMs));
     const QString out = QString::fromUtf8(tarn.readAllStandardOutput());
@@ -149,6 +180,9 @@ void tst_TarnHistory::history()
     } else if (!output.isEmpty()) {
         QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
     }
+    // Reading never makes a history.
+    if (tag == "no history yet"_L1)
+        QVERIFY(!QFile::exists(history));
 }
 
 QTEST_GUILESS_MAIN(tst_TarnHistory)
