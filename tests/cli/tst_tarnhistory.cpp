@@ -78,7 +78,12 @@ void tst_TarnHistory::history_data()
         << QString() << QString();
     QTest::newRow("server address with a password")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
-        << u"postgresql://tech:secret@db.example/history"_s << QString();
+        << u"postgresql://tech:S3cret@db.example/history"_s << QString();
+    QTest::newRow("server address with a password as a parameter")
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password=****"_s
+        << u"postgresql://tech@db.example/history?password=S3cret"_s << QString();
+    QTest::newRow("history switched off") << QStringList{u"history"_s, u"controllers"_s} << 1
+                                          << u"Database=off"_s << u"off"_s << QString();
     QTest::newRow("server not reachable")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
         << u"postgresql://tech@/nonexistent/history"_s << QString();
@@ -168,6 +173,7 @@ void tst_TarnHistory::history()
     const QString out = QString::fromUtf8(tarn.readAllStandardOutput());
     const QString err = QString::fromUtf8(tarn.readAllStandardError());
     QVERIFY2(tarn.exitCode() == exitCode, qPrintable(err));
+    QVERIFY2(!err.contains(u"S3cret"_s), qPrintable(err));
     QCOMPARE(err.isEmpty(), exitCode == 0);
     if (args.contains(u"json"_s) || args.contains(u"--format=json"_s)) {
         const QJsonArray array = QJsonDocument::fromJson(out.toUtf8()).array();

@@ -148,6 +148,9 @@ void TestHistoryArchive::controllerKeys()
     QTemporaryDir dir;
     HistoryArchive archive(kProgram);
     QVERIFY(archive.Open(dir.path()));
+    QCOMPARE(QFile::permissions(dir.filePath(QLatin1String(HistoryArchive::kFileName))) &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
     // Without a serial number (or with 0) each call is a record of its own: the port is the
     // adapter's and firmware is shared by many controllers.
     const auto unnamed = archive.ControllerId({QString(), 2.05, QStringLiteral("COM1")});
@@ -420,17 +423,28 @@ void TestHistoryArchive::faults()
 void TestHistoryArchive::serverAddresses_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("parsed"); // user|host|port|database, or "" when refused
+    // user|host|port|database|parameters, or "" when refused
+    QTest::addColumn<QString>("parsed");
     QTest::newRow("host") << "postgresql://tech@db.example/history"
-                          << "tech|db.example|-1|history";
+                          << "tech|db.example|-1|history|";
     QTest::newRow("host and port") << "postgres://tech@10.0.0.5:5433/history"
-                                   << "tech|10.0.0.5|5433|history";
+                                   << "tech|10.0.0.5|5433|history|";
     QTest::newRow("socket folder") << "postgresql://tech@/run/postgresql/history"
-                                   << "tech|/run/postgresql|-1|history";
+                                   << "tech|/run/postgresql|-1|history|";
     QTest::newRow("encoded socket folder") << "postgresql://tech@%2Ftmp%2Fpg/history"
-                                           << "tech|/tmp/pg|-1|history";
-    QTest::newRow("a password") << "postgresql://tech:secret@db.example/history"
+                                           << "tech|/tmp/pg|-1|history|";
+    QTest::newRow("socket folder and port") << "postgresql://tech@%2Ftmp%2Fpg:5433/history"
+                                            << "tech|/tmp/pg|5433|history|";
+    QTest::newRow("parameters passed on")
+        << "postgresql://tech@db.example/history?sslmode=require&keepalives_idle=30"
+        << "tech|db.example|-1|history|keepalives_idle=30;sslmode=require";
+    QTest::newRow("a password") << "postgresql://tech:S3cret-pw!@db.example/history"
                                 << "";
+    QTest::newRow("a password as a parameter")
+        << "postgresql://tech@db.example/history?password=S3cret-pw!"
+        << "";
+    QTest::newRow("an unknown parameter") << "postgresql://tech@db.example/history?colour=red"
+                                          << "";
     QTest::newRow("no database") << "postgresql://tech@db.example/"
                                  << "";
     QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
@@ -440,7 +454,7 @@ void TestHistoryArchive::serverAddresses_data()
 }
 
 /// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
-/// makes Open fail with a fault, the program going on.
+/// makes Open fail with a fault that never shows the password, the program going on.
 void TestHistoryArchive::serverAddresses()
 {
     QFETCH(QString, address);
@@ -448,17 +462,21 @@ void TestHistoryArchive::serverAddresses()
     PostgresAddress server;
     QString errText;
     const bool ok = PostgresAddress::Parse(address, server, errText);
-    const QString got =
-        ok ? QStringList{server.user, server.host, QString::number(server.port), server.database}
-                 .join(u'|')
-           : QString();
+    const QString got = ok ? QStringList{server.user, server.host, QString::number(server.port),
+                                         server.database, server.ConnectOptions()}
+                                 .join(u'|')
+                           : QString();
     QCOMPARE(got, parsed);
     if (ok)
         return;
     QTemporaryDir dir;
     HistoryArchive archive(kProgram);
     QVERIFY(!archive.Open(dir.path(), address));
-    QVERIFY(archive.fault().contains(address));
+    QVERIFY(archive.fault().contains(PostgresAddress::Masked(address)));
+    QVERIFY2(!archive.fault().contains(QLatin1String("S3cret")), qPrintable(archive.fault()));
+    if (address.contains(QLatin1String("password")))
+        QVERIFY2(archive.fault().contains(QLatin1String("a password does not belong in it")),
+                 qPrintable(archive.fault()));
     QVERIFY(!QFile::exists(dir.filePath(QLatin1String(HistoryArchive::kFileName))));
 }
 
