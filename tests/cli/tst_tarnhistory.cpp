@@ -31,16 +31,21 @@ void tst_TarnHistory::history_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");   // a line of it; for JSON, the array's size
     QTest::addColumn<QString>("database"); // [HISTORY] Database= in Tarn.INI
-    QTest::addColumn<QString>("timeZone"); // TZ of the run
+    QTest::addColumn<QString>("timeZone"); // TZ of the run; Europe/Berlin when empty
     QTest::newRow("controllers") << QStringList{u"history"_s, u"controllers"_s} << 0
                                  << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
     QTest::newRow("events as TSV, a lost one too")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
         << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString() << QString();
+    QTest::newRow("events as TSV, a tab in a text written as a space")
+        << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
+        << u"\t70.7\t12\tAlarm, zone 2\t2026-03-05T11:00:00+01:00\ttarn\n"_s << QString()
+        << QString();
     QTest::newRow("events as CSV")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--format"_s, u"csv"_s} << 0
-        << u"2026-03-01T08:00:00,12,21.5,\"Alarm, zone 1\",2026-03-05T10:00:00Z,tarn"_s << QString()
-        << QString();
+        << u"S1,3.06,1,2026-03-01T08:00:00,21.5,70.7,12,\"Alarm, zone 1\","
+           u"2026-03-05T11:00:00+01:00,tarn"_s
+        << QString() << QString();
     QTest::newRow("events since, as JSON")
         << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
                        u"2026-03-02"_s, u"--format"_s, u"json"_s}
@@ -54,10 +59,27 @@ void tst_TarnHistory::history_data()
         << QStringList{u"history"_s,  u"events"_s, u"S1"_s, u"--since"_s, u"2026-09-06T00:15:00"_s,
                        u"--format"_s, u"json"_s}
         << 0 << u"1"_s << QString() << u"America/Santiago"_s;
+    QTest::newRow("events by record number")
+        << QStringList{u"history"_s, u"events"_s, u"--id"_s, u"1"_s} << 0 << u"Alarm, zone 1"_s
+        << QString() << QString();
+    QTest::newRow("no such record number")
+        << QStringList{u"history"_s, u"status"_s, u"--id"_s, u"9"_s} << 1 << u"no record 9"_s
+        << QString() << QString();
+    QTest::newRow("fleet") << QStringList{u"history"_s, u"fleet"_s} << 0 << u"S2\t3.06\tCOM2\t"_s
+                           << QString() << QString();
+    QTest::newRow("fleet due for service, as CSV")
+        << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"csv"_s} << 0
+        << u",2020-01-01T00:00:00,"_s << QString() << QString();
+    QTest::newRow("fleet due for service, as JSON")
+        << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"json"_s} << 0
+        << u"1"_s << QString() << QString();
+    QTest::newRow("--due elsewhere") << QStringList{u"history"_s, u"controllers"_s, u"--due"_s} << 2
+                                     << QString() << QString() << QString();
     QTest::newRow("changes")
         << QStringList{u"history"_s, u"changes"_s, u"S1"_s} << 0
-        << u"2026-03-05T11:00:00Z\ttarnconf\t42\t0045\tDelays: detector alarm 30 → 45\t"
-           u"{\"alarm\":30}\t{\"alarm\":45}"_s
+        << u"S1\t3.06\t2026-03-05T12:00:00+01:00\ttarnconf\t98\t0045\tDetector "
+           u"alarm delay: 30 s → 45 s\t"
+           u"{\"detectorAlarm\":30}\t{\"detectorAlarm\":45}"_s
         << QString() << QString();
     QTest::newRow("status as JSON")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s
@@ -66,16 +88,6 @@ void tst_TarnHistory::history_data()
                                            << QString() << QString() << QString();
     QTest::newRow("damaged archive")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString() << QString();
-    QTest::newRow("history read-only") << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-                                       << u"Alarm, zone 2"_s << QString() << QString();
-    QTest::newRow("history on read-only media") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                                << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
-    QTest::newRow("no history yet") << QStringList{u"history"_s, u"controllers"_s} << 1
-                                    << u"there is none yet"_s << QString() << QString();
-    QTest::newRow("no Tarn.INI")
-        << QStringList{u"history"_s, u"controllers"_s} << 2
-        << u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s
-        << QString() << QString();
     QTest::newRow("server address with a password")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
         << u"postgresql://tech:S3cret@db.example/history"_s << QString();
@@ -84,6 +96,16 @@ void tst_TarnHistory::history_data()
         << u"postgresql://tech@db.example/history?password=S3cret"_s << QString();
     QTest::newRow("history switched off") << QStringList{u"history"_s, u"controllers"_s} << 1
                                           << u"Database=off"_s << u"off"_s << QString();
+    QTest::newRow("history read-only") << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
+                                       << u"Alarm, zone 1"_s << QString() << QString();
+    QTest::newRow("history on read-only media") << QStringList{u"history"_s, u"controllers"_s} << 0
+                                                << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
+    QTest::newRow("no history yet") << QStringList{u"history"_s, u"controllers"_s} << 1
+                                    << u"there is none yet"_s << QString() << QString();
+    QTest::newRow("no Tarn.INI")
+        << QStringList{u"history"_s, u"controllers"_s} << 2
+        << u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s
+        << QString() << QString();
     QTest::newRow("server not reachable")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
         << u"postgresql://tech@/nonexistent/history"_s << QString();
@@ -116,11 +138,13 @@ void tst_TarnHistory::history()
             ArchivedEvent event;
             event.raw = QString::number(day);
             event.ordinal = 0;
-            event.eventTime = QDateTime(QDate(2026, day == 1 ? 3 : 9, day == 1 ? 1 : 6),
-                                        QTime(day == 1 ? 8 : 0, day == 1 ? 0 : 30), Qt::UTC);
+            // The second on the day daylight saving time starts in Chile, in the hour it skips.
+            event.eventTime = day == 1 ? QDateTime(QDate(2026, 3, 1), QTime(8, 0))
+                                       : QDateTime(QDate(2026, 9, 6), QTime(0, 30), Qt::UTC);
             event.code = 12;
             event.temperatureCelsius = 21.5;
-            event.text = u"Alarm, zone %1"_s.arg(day);
+            // The second with a tab, as a hand-edited catalogue may hold.
+            event.text = (day == 1 ? u"Alarm, zone %1"_s : u"Alarm,\tzone %1"_s).arg(day);
             event.readAt = readAt;
             QVERIFY(archive.StoreEvent(*id, event));
         }
@@ -129,12 +153,15 @@ void tst_TarnHistory::history()
         ArchivedChange change;
         change.writtenAt = readAt.addSecs(3600);
         change.program = u"tarnconf"_s;
-        change.command = 42;
+        change.command = 98;
         change.data = u"0045"_s;
-        change.beforeJson = uR"({"alarm":30})"_s;
-        change.afterJson = uR"({"alarm":45})"_s;
-        change.summary = u"Delays: detector alarm 30 → 45"_s;
+        change.beforeJson = uR"({"detectorAlarm":30})"_s;
+        change.afterJson = uR"({"detectorAlarm":45})"_s;
         QVERIFY(archive.StoreChange(*id, change));
+        // Serviced long ago: due for service.
+        const auto due = archive.ControllerId({u"S2"_s, 3.06, u"COM2"_s});
+        QVERIFY(due);
+        QVERIFY(archive.StoreStatus(*due, uR"({"admin":{"lastService":"2020-01-01T00:00:00"}})"_s));
     }
     if (QTest::currentDataTag() == "damaged archive"_L1) {
         QFile file(home.filePath(QLatin1String(HistoryArchive::kFileName)));
@@ -144,9 +171,9 @@ void tst_TarnHistory::history()
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString history = home.filePath(QLatin1String(HistoryArchive::kFileName));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!timeZone.isEmpty())
-        env.insert(u"TZ"_s, timeZone);
+    // The PC's times are given in its own zone, with the offset.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TZ"_s, timeZone.isEmpty() ? u"Europe/Berlin"_s : timeZone);
     SmallDisk media("size=1m");
     if (tag == "history read-only"_L1) {
         // Read by a user who may not write it (root may write anything: on media then).
@@ -160,14 +187,14 @@ void tst_TarnHistory::history()
              QStringList{u"Tarn.INI"_s, QLatin1String(HistoryArchive::kFileName)})
             QVERIFY(QFile::copy(home.filePath(name), media.filePath(name)));
         QVERIFY(media.setReadOnly(true));
-        env.insert(u"TARN_HOME"_s, media.path());
+        environment.insert(u"TARN_HOME"_s, media.path());
     } else if (tag == "no history yet"_L1) {
         QVERIFY(QFile::remove(history));
     } else if (tag == "no Tarn.INI"_L1) {
         QVERIFY(QFile::remove(home.filePath(u"Tarn.INI"_s)));
     }
     QProcess tarn;
-    tarn.setProcessEnvironment(env);
+    tarn.setProcessEnvironment(environment);
     tarn.start(qEnvironmentVariable("TARN_BIN") + u"/tarn"_s, args);
     QVERIFY(tarn.waitForFinished(kRunTimeoutMs));
     const QString out = QString::fromUtf8(tarn.readAllStandardOutput());
@@ -180,7 +207,9 @@ void tst_TarnHistory::history()
         QCOMPARE(QString::number(array.size()), output);
         QVERIFY(array[0]
                     .toObject()
-                    .value(args[1] == "status"_L1 ? u"values"_s : u"time"_s)
+                    .value(args[1] == "status"_L1  ? u"values"_s
+                           : args[1] == "fleet"_L1 ? u"last_service"_s
+                                                   : u"time"_s)
                     .toVariant()
                     .isValid());
     } else if (!output.isEmpty()) {
