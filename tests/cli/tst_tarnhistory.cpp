@@ -1,4 +1,5 @@
 #include "ProgramHome.h"
+#include "SmallDisk.h"
 #include "history/HistoryArchive.h"
 
 #include <QFile>
@@ -30,59 +31,91 @@ void tst_TarnHistory::history_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");   // a line of it; for JSON, the array's size
     QTest::addColumn<QString>("database"); // [HISTORY] Database= in Tarn.INI
+    QTest::addColumn<QString>("timeZone"); // TZ of the run; Europe/Berlin when empty
     QTest::newRow("controllers") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                 << u"S1\t3.06\tCOM1\t"_s << QString();
+                                 << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
     QTest::newRow("events as TSV, a lost one too")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString();
+        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString() << QString();
     QTest::newRow("events as TSV, a tab in a text written as a space")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t70.7\t12\tAlarm, zone 2\t2026-03-05T11:00:00+01:00\ttarn\n"_s << QString();
+        << u"\t70.7\t12\tAlarm, zone 2\t2026-03-05T11:00:00+01:00\ttarn\n"_s << QString()
+        << QString();
     QTest::newRow("events as CSV")
         << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--format"_s, u"csv"_s} << 0
         << u"S1,3.06,1,2026-03-01T08:00:00,21.5,70.7,12,\"Alarm, zone 1\","
            u"2026-03-05T11:00:00+01:00,tarn"_s
-        << QString();
+        << QString() << QString();
     QTest::newRow("events since, as JSON")
         << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
                        u"2026-03-02"_s, u"--format"_s, u"json"_s}
-        << 0 << u"1"_s << QString();
+        << 0 << u"1"_s << QString() << QString();
+    // The day daylight saving time starts in Chile has no midnight there: still a day.
+    QTest::newRow("events since a day without a midnight")
+        << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
+                       u"2026-09-06"_s, u"--format"_s, u"json"_s}
+        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
+    QTest::newRow("events since a time of the hour skipped there")
+        << QStringList{u"history"_s,  u"events"_s, u"S1"_s, u"--since"_s, u"2026-09-06T00:15:00"_s,
+                       u"--format"_s, u"json"_s}
+        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
+    QTest::newRow("events by record number")
+        << QStringList{u"history"_s, u"events"_s, u"--id"_s, u"1"_s} << 0 << u"Alarm, zone 1"_s
+        << QString() << QString();
+    QTest::newRow("no such record number")
+        << QStringList{u"history"_s, u"status"_s, u"--id"_s, u"9"_s} << 1 << u"no record 9"_s
+        << QString() << QString();
     QTest::newRow("fleet") << QStringList{u"history"_s, u"fleet"_s} << 0 << u"S2\t3.06\tCOM2\t"_s
-                           << QString();
+                           << QString() << QString();
     QTest::newRow("fleet due for service, as CSV")
         << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"csv"_s} << 0
-        << u",2020-01-01T00:00:00,"_s << QString();
+        << u",2020-01-01T00:00:00,"_s << QString() << QString();
     QTest::newRow("fleet due for service, as JSON")
         << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"json"_s} << 0
-        << u"1"_s << QString();
-    QTest::newRow("--due elsewhere")
-        << QStringList{u"history"_s, u"controllers"_s, u"--due"_s} << 2 << QString() << QString();
+        << u"1"_s << QString() << QString();
+    QTest::newRow("--due elsewhere") << QStringList{u"history"_s, u"controllers"_s, u"--due"_s} << 2
+                                     << QString() << QString() << QString();
     QTest::newRow("changes")
         << QStringList{u"history"_s, u"changes"_s, u"S1"_s} << 0
         << u"S1\t3.06\t2026-03-05T12:00:00+01:00\ttarnconf\t98\t0045\tDetector "
            u"alarm delay: 30 s → 45 s\t"
            u"{\"detectorAlarm\":30}\t{\"detectorAlarm\":45}"_s
-        << QString();
+        << QString() << QString();
     QTest::newRow("status as JSON")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s
-        << QString();
-    QTest::newRow("unknown serial number")
-        << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1 << QString() << QString();
+        << QString() << QString();
+    QTest::newRow("unknown serial number") << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1
+                                           << QString() << QString() << QString();
     QTest::newRow("damaged archive")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString();
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString() << QString();
     QTest::newRow("server address with a password")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
-        << u"postgresql://tech:secret@db.example/history"_s;
+        << u"postgresql://tech:S3cret@db.example/history"_s << QString();
+    QTest::newRow("server address with a password as a parameter")
+        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password=****"_s
+        << u"postgresql://tech@db.example/history?password=S3cret"_s << QString();
+    QTest::newRow("history switched off") << QStringList{u"history"_s, u"controllers"_s} << 1
+                                          << u"Database=off"_s << u"off"_s << QString();
+    QTest::newRow("history read-only") << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
+                                       << u"Alarm, zone 1"_s << QString() << QString();
+    QTest::newRow("history on read-only media") << QStringList{u"history"_s, u"controllers"_s} << 0
+                                                << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
+    QTest::newRow("no history yet") << QStringList{u"history"_s, u"controllers"_s} << 1
+                                    << u"there is none yet"_s << QString() << QString();
+    QTest::newRow("no Tarn.INI")
+        << QStringList{u"history"_s, u"controllers"_s} << 2
+        << u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s
+        << QString() << QString();
     QTest::newRow("server not reachable")
         << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
-        << u"postgresql://tech@/nonexistent/history"_s;
+        << u"postgresql://tech@/nonexistent/history"_s << QString();
     QTest::newRow("no serial number")
-        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString();
-    QTest::newRow("unknown subcommand")
-        << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2 << QString() << QString();
+        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString() << QString();
+    QTest::newRow("unknown subcommand") << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2
+                                        << QString() << QString() << QString();
     QTest::newRow("--since elsewhere")
         << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--since"_s, u"2026-03-02"_s} << 2
-        << QString() << QString();
+        << QString() << QString() << QString();
 }
 
 void tst_TarnHistory::history()
@@ -91,6 +124,7 @@ void tst_TarnHistory::history()
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QString, database);
+    QFETCH(QString, timeZone);
     ProgramHome home;
     QVERIFY(home.installIni(
         database.isEmpty() ? u"/dev/null"_s : u"/dev/null\r\n[HISTORY]\r\nDatabase="_s + database));
@@ -104,7 +138,9 @@ void tst_TarnHistory::history()
             ArchivedEvent event;
             event.raw = QString::number(day);
             event.ordinal = 0;
-            event.eventTime = QDateTime(QDate(2026, 3, day), QTime(8, 0));
+            // The second on the day daylight saving time starts in Chile, in the hour it skips.
+            event.eventTime = day == 1 ? QDateTime(QDate(2026, 3, 1), QTime(8, 0))
+                                       : QDateTime(QDate(2026, 9, 6), QTime(0, 30), Qt::UTC);
             event.code = 12;
             event.temperatureCelsius = 21.5;
             // The second with a tab, as a hand-edited catalogue may hold.
@@ -133,16 +169,38 @@ void tst_TarnHistory::history()
         file.write(QByteArray(32, 'x'));
     }
 
-    QProcess tarn;
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString history = home.filePath(QLatin1String(HistoryArchive::kFileName));
     // The PC's times are given in its own zone, with the offset.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TZ"_s, u"Europe/Berlin"_s);
+    environment.insert(u"TZ"_s, timeZone.isEmpty() ? u"Europe/Berlin"_s : timeZone);
+    SmallDisk media("size=1m");
+    if (tag == "history read-only"_L1) {
+        // Read by a user who may not write it (root may write anything: on media then).
+        if (geteuid() == 0)
+            QSKIP("root writes a read-only file; the read-only media row stands for it");
+        QVERIFY(QFile::setPermissions(history, QFile::ReadOwner));
+    } else if (tag == "history on read-only media"_L1) {
+        if (!media.mounted())
+            QSKIP(SmallDisk::skipReason());
+        for (const QString& name :
+             QStringList{u"Tarn.INI"_s, QLatin1String(HistoryArchive::kFileName)})
+            QVERIFY(QFile::copy(home.filePath(name), media.filePath(name)));
+        QVERIFY(media.setReadOnly(true));
+        environment.insert(u"TARN_HOME"_s, media.path());
+    } else if (tag == "no history yet"_L1) {
+        QVERIFY(QFile::remove(history));
+    } else if (tag == "no Tarn.INI"_L1) {
+        QVERIFY(QFile::remove(home.filePath(u"Tarn.INI"_s)));
+    }
+    QProcess tarn;
     tarn.setProcessEnvironment(environment);
     tarn.start(qEnvironmentVariable("TARN_BIN") + u"/tarn"_s, args);
     QVERIFY(tarn.waitForFinished(kRunTimeoutMs));
     const QString out = QString::fromUtf8(tarn.readAllStandardOutput());
     const QString err = QString::fromUtf8(tarn.readAllStandardError());
     QVERIFY2(tarn.exitCode() == exitCode, qPrintable(err));
+    QVERIFY2(!err.contains(u"S3cret"_s), qPrintable(err));
     QCOMPARE(err.isEmpty(), exitCode == 0);
     if (args.contains(u"json"_s) || args.contains(u"--format=json"_s)) {
         const QJsonArray array = QJsonDocument::fromJson(out.toUtf8()).array();
@@ -157,6 +215,9 @@ void tst_TarnHistory::history()
     } else if (!output.isEmpty()) {
         QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
     }
+    // Reading never makes a history.
+    if (tag == "no history yet"_L1)
+        QVERIFY(!QFile::exists(history));
 }
 
 QTEST_GUILESS_MAIN(tst_TarnHistory)

@@ -55,7 +55,8 @@ private:
 
 void TestHistoryArchive::ordinals_data()
 {
-    QTest::addColumn<QString>("stores");   // raw:ordinal, ordinal 0 a new event
+    // raw:ordinal, ordinal 0 numbered by the archive; R a rewind sent, C the log cleared
+    QTest::addColumn<QString>("stores");
     QTest::addColumn<QString>("expected"); // what each store gives: the ordinal, or "dup"
     QTest::newRow("new events count up per reply") << "A:0 A:0 B:0 A:0"
                                                    << "A1 A2 B1 A3";
@@ -67,6 +68,10 @@ void TestHistoryArchive::ordinals_data()
                                               << "A1 A2 dup dup A3";
     QTest::newRow("gaps are never doubles") << "-:0 -:0 A:0"
                                             << "gap gap A1";
+    QTest::newRow("a rewind kept in the archive") << "A:0 B:0 R A:0 B:0 A:0"
+                                                  << "A1 B1 dup dup A2";
+    QTest::newRow("after a clearing an equal event is another") << "A:0 C A:0 R A:0 A:0"
+                                                                << "A1 A2 dup A3";
 }
 
 void TestHistoryArchive::ordinals()
@@ -82,6 +87,11 @@ void TestHistoryArchive::ordinals()
     int stored = 0;
     for (const QString& store : stores.split(QLatin1Char(' '))) {
         const QString raw = store.section(QLatin1Char(':'), 0, 0);
+        if (raw == QLatin1String("R") || raw == QLatin1String("C")) {
+            QVERIFY(raw == QLatin1String("R") ? archive.MarkRewound(*id)
+                                              : archive.MarkCleared(*id));
+            continue;
+        }
         bool duplicate = true;
         if (raw == QLatin1String("-"))
             QVERIFY(archive.StoreGap(*id, QDateTime::currentDateTimeUtc()));
@@ -138,22 +148,47 @@ void TestHistoryArchive::controllerKeys()
     QTemporaryDir dir;
     HistoryArchive archive(kProgram);
     QVERIFY(archive.Open(dir.path()));
+    QCOMPARE(QFile::permissions(dir.filePath(QLatin1String(HistoryArchive::kFileName))) &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    // Without a serial number (or with 0) each call is a record of its own: the port is the
+    // adapter's and firmware is shared by many controllers.
     const auto unnamed = archive.ControllerId({QString(), 2.05, QStringLiteral("COM1")});
-    const auto otherPort = archive.ControllerId({QString(), 2.05, QStringLiteral("COM2")});
-    QVERIFY(unnamed && otherPort && *unnamed != *otherPort);
+    const auto samePort = archive.ControllerId({QString(), 2.05, QStringLiteral("COM1")});
+    const auto zero = archive.ControllerId({QStringLiteral("0"), 2.07, QStringLiteral("COM1")});
+    QVERIFY(unnamed && samePort && zero && *unnamed != *samePort && *zero != *samePort);
+    QVERIFY(!archive.FindController(QStringLiteral("0")));
     QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("A"), 0)));
-    // Its serial number read later names the same record; another serial is another controller.
-    QCOMPARE(archive.ControllerId({QStringLiteral("S7"), 2.05, QStringLiteral("COM1")}), unnamed);
-    QCOMPARE(archive.ControllerId({QStringLiteral("S7"), 2.07, QStringLiteral("COM3")}), unnamed);
-    const auto other = archive.ControllerId({QStringLiteral("S8"), 2.05, QStringLiteral("COM1")});
-    QVERIFY(other && *other != *unnamed);
+    QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("B"), 0)));
+    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("A"), 0)));
+    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("C"), 0)));
+    QCOMPARE(archive.UnnamedControllers(2.05), (std::vector<qint64>{*unnamed, *samePort}));
+    QCOMPARE(archive.UnnamedControllers(2.05, QStringLiteral("B")), std::vector<qint64>{*unnamed});
+    // A serial number read later is another record, never one found by firmware or port.
+    const auto named = archive.ControllerId({QStringLiteral("S7"), 2.05, QStringLiteral("COM1")});
+    QVERIFY(named && *named != *unnamed);
+    QCOMPARE(archive.ControllerId({QStringLiteral("S7"), 2.07, QStringLiteral("COM3")}), named);
     const auto found = archive.FindController(QStringLiteral("S7"));
     QVERIFY(found);
-    QCOMPARE(found->id, *unnamed);
+    QCOMPARE(found->id, *named);
     QCOMPARE(found->key.firmware, 2.07);
-    QCOMPARE(found->events, qint64(1));
-    QCOMPARE(int(archive.Controllers().size()), 3);
+    QCOMPARE(int(archive.Controllers().size()), 4);
     QVERIFY(!archive.FindController(QStringLiteral("S9")));
+
+    // Merged by hand: the event both hold is kept once, the serial number named.
+    QString errText;
+    QVERIFY2(archive.Merge(*unnamed, *samePort, errText), qPrintable(errText));
+    QVERIFY(!archive.ControllerById(*samePort));
+    QStringList raws;
+    for (const ArchivedEvent& event : archive.Events(*unnamed))
+        raws << event.raw + QString::number(event.ordinal);
+    QCOMPARE(raws.join(u' '), QStringLiteral("A1 B1 C1"));
+    QVERIFY2(archive.Merge(*named, *unnamed, errText), qPrintable(errText));
+    QCOMPARE(archive.ControllerById(*named)->events, qint64(3));
+    const auto other = archive.ControllerId({QStringLiteral("S8"), 2.05, QStringLiteral("COM1")});
+    QVERIFY(!archive.Merge(*named, *other, errText));
+    QVERIFY2(errText.contains(QLatin1String("two controllers")), qPrintable(errText));
+    QVERIFY(!archive.Merge(*named, *named, errText));
 }
 
 void TestHistoryArchive::filtersAndChanges()
@@ -238,7 +273,9 @@ void TestHistoryArchive::schemaVersions()
     HistoryArchive archive(kProgram);
     QSignalSpy faults(&archive, &HistoryArchive::faultChanged);
     QVERIFY(!archive.Open(dir.path()));
-    QVERIFY2(archive.fault().contains(QLatin1String("version 2")), qPrintable(archive.fault()));
+    QVERIFY2(archive.fault().contains(
+                 QStringLiteral("version %1").arg(HistoryArchive::kSchemaVersion + 1)),
+             qPrintable(archive.fault()));
     QCOMPARE(faults.size(), 1);
     QVERIFY(!archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")}));
     QCOMPARE(faults.size(), 1);
@@ -261,8 +298,10 @@ void TestHistoryArchive::faults_data()
     QTest::newRow("damaged file") << "damaged";
 }
 
-/// Each fault: the call that meets it fails within the busy time, the fault is told once,
-/// later calls fail at once, and what was stored before is there once the fault is gone.
+/// A lock or a full disk met while storing: the records are held, a lasting fault is told
+/// once, and once the fault is gone everything is stored, in order, without opening again.
+/// A file that cannot be opened: the fault is told once, later calls fail at once, and what
+/// was stored before is there once the fault is gone.
 void TestHistoryArchive::faults()
 {
     QFETCH(QString, fault);
@@ -286,38 +325,62 @@ void TestHistoryArchive::faults()
     ArchiveConnection locker;
     QString errText;
     QByteArray damaged, header;
-    if (fault == QLatin1String("locked")) {
-        QVERIFY(locker.OpenSqlite(path, HistoryArchive::kBusyTimeout, errText));
-        QVERIFY2(locker.Begin(errText), qPrintable(errText));
-    } else if (fault == QLatin1String("full")) {
-        QVERIFY(disk.fill());
-    } else {
-        archive = std::make_unique<HistoryArchive>(kProgram);
-        faults = std::make_unique<QSignalSpy>(archive.get(), &HistoryArchive::faultChanged);
-        if (fault == QLatin1String("damaged")) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            header = file.read(32);
-            QVERIFY(file.seek(0));
-            file.write(QByteArray(header.size(), '\x5a'));
-            file.close();
-            damaged = FileBytes(path);
-        } else if (disk.mounted()) {
-            QVERIFY(disk.setReadOnly(true));
+    const bool held = fault == QLatin1String("locked") || fault == QLatin1String("full");
+    if (held) {
+        if (fault == QLatin1String("locked")) {
+            QVERIFY(locker.OpenSqlite(path, HistoryArchive::kBusyTimeout, errText));
+            QVERIFY2(locker.Begin(errText), qPrintable(errText));
         } else {
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY(disk.fill());
         }
-        const bool opened = archive->Open(folder);
-        QVERIFY(!opened || fault != QLatin1String("damaged"));
-        if (opened)
-            id = archive->ControllerId(key);
-    }
-    if (archive->isOpen()) {
         // A full disk may still take what fits in space already held.
-        while (archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)) && stored < 10000)
+        while (archive->heldCount() == 0 && stored < 10000) {
+            QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)));
             ++stored;
+        }
+        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("B"), 0)));
+        QVERIFY(archive->StoreStatus(*id, QStringLiteral(R"({"mains":1})")));
+        QCOMPARE(archive->heldCount(), 3);
+        QVERIFY(archive->isOpen());
+        // A lock is no news for a while; anything else is told at once, once.
+        QCOMPARE(faults->size(), fault == QLatin1String("locked") ? 0 : 1);
+        QVERIFY(!archive->Flush(std::chrono::milliseconds(0)));
+        qInfo("%d stored; %s", stored, qPrintable(archive->fault()));
+        if (fault == QLatin1String("locked")) {
+            locker.Rollback();
+            locker.Close();
+        } else {
+            QVERIFY(QFile::remove(disk.filePath(QStringLiteral(".filler"))));
+        }
+        QVERIFY(archive->Flush(std::chrono::seconds(10)));
+        QCOMPARE(archive->heldCount(), 0);
+        QVERIFY(archive->fault().isEmpty());
+        QCOMPARE(faults->size(), fault == QLatin1String("locked") ? 0 : 2);
+        QStringList raws;
+        for (const ArchivedEvent& event : archive->Events(*id))
+            raws << event.raw;
+        QCOMPARE(raws.size(), stored + 1);
+        QCOMPARE(raws.last(), QStringLiteral("B"));
+        QCOMPARE(int(archive->Statuses(*id).size()), 1);
+        return;
     }
+    archive = std::make_unique<HistoryArchive>(kProgram);
+    faults = std::make_unique<QSignalSpy>(archive.get(), &HistoryArchive::faultChanged);
+    if (fault == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        header = file.read(32);
+        QVERIFY(file.seek(0));
+        file.write(QByteArray(header.size(), '\x5a'));
+        file.close();
+        damaged = FileBytes(path);
+    } else if (disk.mounted()) {
+        QVERIFY(disk.setReadOnly(true));
+    } else {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QVERIFY(!archive->Open(folder));
     QVERIFY(!archive->isOpen());
     QVERIFY(!archive->fault().isEmpty());
     QVERIFY(!archive->StoreEvent(*id, Event(QStringLiteral("B"), 0)));
@@ -327,14 +390,18 @@ void TestHistoryArchive::faults()
     QCOMPARE(faults->front().front().toString(), archive->fault());
     faults.reset();
     archive.reset();
+    // Read-only, it is still read (and left as it is).
+    if (fault == QLatin1String("read-only")) {
+        const QByteArray before = FileBytes(path);
+        HistoryArchive reader(kProgram);
+        QVERIFY2(reader.OpenForReading(folder), qPrintable(reader.fault()));
+        QCOMPARE(int(reader.Events(reader.FindController(key.serialNumber)->id).size()), stored);
+        QVERIFY(!reader.StoreEvent(*id, Event(QStringLiteral("C"), 0)));
+        QCOMPARE(FileBytes(path), before);
+    }
 
     // The fault gone, everything stored before it is there.
-    if (fault == QLatin1String("locked")) {
-        locker.Rollback();
-        locker.Close();
-    } else if (fault == QLatin1String("full")) {
-        QVERIFY(QFile::remove(disk.filePath(QStringLiteral(".filler"))));
-    } else if (fault == QLatin1String("damaged")) {
+    if (fault == QLatin1String("damaged")) {
         QCOMPARE(FileBytes(path), damaged);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -356,17 +423,28 @@ void TestHistoryArchive::faults()
 void TestHistoryArchive::serverAddresses_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("parsed"); // user|host|port|database, or "" when refused
+    // user|host|port|database|parameters, or "" when refused
+    QTest::addColumn<QString>("parsed");
     QTest::newRow("host") << "postgresql://tech@db.example/history"
-                          << "tech|db.example|-1|history";
+                          << "tech|db.example|-1|history|";
     QTest::newRow("host and port") << "postgres://tech@10.0.0.5:5433/history"
-                                   << "tech|10.0.0.5|5433|history";
+                                   << "tech|10.0.0.5|5433|history|";
     QTest::newRow("socket folder") << "postgresql://tech@/run/postgresql/history"
-                                   << "tech|/run/postgresql|-1|history";
+                                   << "tech|/run/postgresql|-1|history|";
     QTest::newRow("encoded socket folder") << "postgresql://tech@%2Ftmp%2Fpg/history"
-                                           << "tech|/tmp/pg|-1|history";
-    QTest::newRow("a password") << "postgresql://tech:secret@db.example/history"
+                                           << "tech|/tmp/pg|-1|history|";
+    QTest::newRow("socket folder and port") << "postgresql://tech@%2Ftmp%2Fpg:5433/history"
+                                            << "tech|/tmp/pg|5433|history|";
+    QTest::newRow("parameters passed on")
+        << "postgresql://tech@db.example/history?sslmode=require&keepalives_idle=30"
+        << "tech|db.example|-1|history|keepalives_idle=30;sslmode=require";
+    QTest::newRow("a password") << "postgresql://tech:S3cret-pw!@db.example/history"
                                 << "";
+    QTest::newRow("a password as a parameter")
+        << "postgresql://tech@db.example/history?password=S3cret-pw!"
+        << "";
+    QTest::newRow("an unknown parameter") << "postgresql://tech@db.example/history?colour=red"
+                                          << "";
     QTest::newRow("no database") << "postgresql://tech@db.example/"
                                  << "";
     QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
@@ -376,7 +454,7 @@ void TestHistoryArchive::serverAddresses_data()
 }
 
 /// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
-/// makes Open fail with a fault, the program going on.
+/// makes Open fail with a fault that never shows the password, the program going on.
 void TestHistoryArchive::serverAddresses()
 {
     QFETCH(QString, address);
@@ -384,17 +462,21 @@ void TestHistoryArchive::serverAddresses()
     PostgresAddress server;
     QString errText;
     const bool ok = PostgresAddress::Parse(address, server, errText);
-    const QString got =
-        ok ? QStringList{server.user, server.host, QString::number(server.port), server.database}
-                 .join(u'|')
-           : QString();
+    const QString got = ok ? QStringList{server.user, server.host, QString::number(server.port),
+                                         server.database, server.ConnectOptions()}
+                                 .join(u'|')
+                           : QString();
     QCOMPARE(got, parsed);
     if (ok)
         return;
     QTemporaryDir dir;
     HistoryArchive archive(kProgram);
     QVERIFY(!archive.Open(dir.path(), address));
-    QVERIFY(archive.fault().contains(address));
+    QVERIFY(archive.fault().contains(PostgresAddress::Masked(address)));
+    QVERIFY2(!archive.fault().contains(QLatin1String("S3cret")), qPrintable(archive.fault()));
+    if (address.contains(QLatin1String("password")))
+        QVERIFY2(archive.fault().contains(QLatin1String("a password does not belong in it")),
+                 qPrintable(archive.fault()));
     QVERIFY(!QFile::exists(dir.filePath(QLatin1String(HistoryArchive::kFileName))));
 }
 
