@@ -10,6 +10,12 @@
 using namespace ArchiveRecords;
 
 namespace {
+/// A row of serverAddresses() that is no address.
+void Refused(const char* name, const char* address)
+{
+    QTest::newRow(name) << QString::fromUtf8(address) << QString();
+}
+
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
@@ -426,19 +432,13 @@ void TestHistoryArchive::serverAddresses_data()
     QTest::newRow("parameters passed on")
         << "postgresql://tech@db.example/history?sslmode=require&keepalives_idle=30"
         << "tech|db.example|-1|history|keepalives_idle=30;sslmode=require";
-    QTest::newRow("a password") << "postgresql://tech:S3cret-pw!@db.example/history"
-                                << "";
-    QTest::newRow("a password as a parameter")
-        << "postgresql://tech@db.example/history?password=S3cret-pw!"
-        << "";
-    QTest::newRow("an unknown parameter") << "postgresql://tech@db.example/history?colour=red"
-                                          << "";
-    QTest::newRow("no database") << "postgresql://tech@db.example/"
-                                 << "";
-    QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
-                                << "";
-    QTest::newRow("a file name") << "history.sqlite"
-                                 << "";
+    Refused("a password", "postgresql://tech:S3cret-pw!@db.example/history");
+    Refused("a password as a parameter",
+            "postgresql://tech@db.example/history?password=S3cret-pw!");
+    Refused("an unknown parameter", "postgresql://tech@db.example/history?colour=red");
+    Refused("no database", "postgresql://tech@db.example/");
+    Refused("a bad port", "postgresql://tech@db.example:x/history");
+    Refused("a file name", "history.sqlite");
 }
 
 /// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
