@@ -1,5 +1,6 @@
 #include "ProgramHome.h"
 #include "SmallDisk.h"
+#include "TarnRun.h"
 #include "history/HistoryArchive.h"
 
 #include "TestFiles.h"
@@ -18,6 +19,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kRunTimeoutMs = 60000;
+
+/// A row of history(): `args` after "history", split at the spaces.
+void Row(const char* name, const QString& args, int exitCode, const QString& output = {},
+         const QString& database = {}, const QString& timeZone = {})
+{
+    QTest::newRow(name) << (u"history "_s + args).split(u' ') << exitCode << output << database
+                        << timeZone;
+}
 } // namespace
 
 /// `tarn history` on an archive in the program folder: formats and exit codes.
@@ -39,98 +48,52 @@ void tst_TarnHistory::history_data()
     QTest::addColumn<QString>("output");   // a line of it; for JSON, the array's size
     QTest::addColumn<QString>("database"); // [HISTORY] Database= in Tarn.INI
     QTest::addColumn<QString>("timeZone"); // TZ of the run; Europe/Berlin when empty
-    QTest::newRow("controllers") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                 << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
-    QTest::newRow("events as TSV, a lost one too")
-        << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t\t\tEvent could not be read (damaged reply)\t"_s << QString() << QString();
-    QTest::newRow("events as TSV, a tab in a text written as a space")
-        << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-        << u"\t70.7\t12\tAlarm, zone 2\t2026-03-05T11:00:00+01:00\ttarn\n"_s << QString()
-        << QString();
-    QTest::newRow("events as CSV")
-        << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--format"_s, u"csv"_s} << 0
-        << u"S1,3.06,1,2026-03-01T08:00:00,21.5,70.7,12,\"Alarm, zone 1\","
-           u"2026-03-05T11:00:00+01:00,tarn"_s
-        << QString() << QString();
-    QTest::newRow("events since, as JSON")
-        << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
-                       u"2026-03-02"_s, u"--format"_s, u"json"_s}
-        << 0 << u"1"_s << QString() << QString();
+    Row("controllers", u"controllers"_s, 0, u"S1\t3.06\tCOM1\t"_s);
+    Row("events as TSV, a lost one too", u"events S1"_s, 0,
+        u"\t\t\tEvent could not be read (damaged reply)\t"_s);
+    Row("events as TSV, a tab in a text written as a space", u"events S1"_s, 0,
+        u"\t70.7\t12\tAlarm, zone 2\t2026-03-05T11:00:00+01:00\ttarn\n"_s);
+    Row("events as CSV", u"events S1 --format csv"_s, 0,
+        u"S1,3.06,1,2026-03-01T08:00:00,21.5,70.7,12,\"Alarm, zone 1\","
+        u"2026-03-05T11:00:00+01:00,tarn"_s);
+    Row("events since, as JSON", u"events S1 --since 2026-03-02 --format json"_s, 0, u"1"_s);
     // The day daylight saving time starts in Chile has no midnight there: still a day.
-    QTest::newRow("events since a day without a midnight")
-        << QStringList{u"history"_s,    u"events"_s,   u"S1"_s,  u"--since"_s,
-                       u"2026-09-06"_s, u"--format"_s, u"json"_s}
-        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
-    QTest::newRow("events since a time of the hour skipped there")
-        << QStringList{u"history"_s,  u"events"_s, u"S1"_s, u"--since"_s, u"2026-09-06T00:15:00"_s,
-                       u"--format"_s, u"json"_s}
-        << 0 << u"1"_s << QString() << u"America/Santiago"_s;
-    QTest::newRow("events by record number")
-        << QStringList{u"history"_s, u"events"_s, u"--id"_s, u"1"_s} << 0 << u"Alarm, zone 1"_s
-        << QString() << QString();
-    QTest::newRow("no such record number")
-        << QStringList{u"history"_s, u"status"_s, u"--id"_s, u"9"_s} << 1 << u"no record 9"_s
-        << QString() << QString();
-    QTest::newRow("fleet") << QStringList{u"history"_s, u"fleet"_s} << 0 << u"S2\t3.06\tCOM2\t"_s
-                           << QString() << QString();
-    QTest::newRow("fleet due for service, as CSV")
-        << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"csv"_s} << 0
-        << u",2020-01-01T00:00:00,"_s << QString() << QString();
-    QTest::newRow("fleet due for service, as JSON")
-        << QStringList{u"history"_s, u"fleet"_s, u"--due"_s, u"--format"_s, u"json"_s} << 0
-        << u"1"_s << QString() << QString();
-    QTest::newRow("--due elsewhere") << QStringList{u"history"_s, u"controllers"_s, u"--due"_s} << 2
-                                     << QString() << QString() << QString();
-    QTest::newRow("changes")
-        << QStringList{u"history"_s, u"changes"_s, u"S1"_s} << 0
-        << u"S1\t3.06\t2026-03-05T12:00:00+01:00\ttarnconf\t98\t0045\tDetector "
-           u"alarm delay: 30 s → 45 s\t"
-           u"{\"detectorAlarm\":30}\t{\"detectorAlarm\":45}"_s
-        << QString() << QString();
-    QTest::newRow("status as JSON")
-        << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--format=json"_s} << 0 << u"1"_s
-        << QString() << QString();
-    QTest::newRow("unknown serial number") << QStringList{u"history"_s, u"events"_s, u"S9"_s} << 1
-                                           << QString() << QString() << QString();
-    QTest::newRow("damaged archive")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << QString() << QString() << QString();
-    QTest::newRow("server address with a password")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password"_s
-        << u"postgresql://tech:S3cret@db.example/history"_s << QString();
-    QTest::newRow("server address with a password as a parameter")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"password=****"_s
-        << u"postgresql://tech@db.example/history?password=S3cret"_s << QString();
-    QTest::newRow("history switched off") << QStringList{u"history"_s, u"controllers"_s} << 1
-                                          << u"Database=off"_s << u"off"_s << QString();
-    QTest::newRow("history read-only") << QStringList{u"history"_s, u"events"_s, u"S1"_s} << 0
-                                       << u"Alarm, zone 1"_s << QString() << QString();
-    QTest::newRow("history on read-only media") << QStringList{u"history"_s, u"controllers"_s} << 0
-                                                << u"S1\t3.06\tCOM1\t"_s << QString() << QString();
-    QTest::newRow("no history yet") << QStringList{u"history"_s, u"controllers"_s} << 1
-                                    << u"there is none yet"_s << QString() << QString();
-    QTest::newRow("no Tarn.INI")
-        << QStringList{u"history"_s, u"controllers"_s} << 2
-        << u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s
-        << QString() << QString();
-    QTest::newRow("server not reachable")
-        << QStringList{u"history"_s, u"controllers"_s} << 1 << u"cannot be reached"_s
-        << u"postgresql://tech@/nonexistent/history"_s << QString();
-    QTest::newRow("no serial number")
-        << QStringList{u"history"_s, u"events"_s} << 2 << QString() << QString() << QString();
-    QTest::newRow("unknown subcommand") << QStringList{u"history"_s, u"delete"_s, u"S1"_s} << 2
-                                        << QString() << QString() << QString();
-    QTest::newRow("plot without --output") << QStringList{u"history"_s, u"plot"_s, u"S1"_s} << 2
-                                           << u"needs --output"_s << QString() << QString();
-    QTest::newRow("plot into a PDF")
-        << QStringList{u"history"_s, u"plot"_s, u"S1"_s, u"--output"_s, u"x.pdf"_s} << 2
-        << u"FILE.png or FILE.svg"_s << QString() << QString();
-    QTest::newRow("--output elsewhere")
-        << QStringList{u"history"_s, u"events"_s, u"S1"_s, u"--output"_s, u"x.png"_s} << 2
-        << u"only history plot"_s << QString() << QString();
-    QTest::newRow("--since elsewhere")
-        << QStringList{u"history"_s, u"status"_s, u"S1"_s, u"--since"_s, u"2026-03-02"_s} << 2
-        << QString() << QString() << QString();
+    Row("events since a day without a midnight", u"events S1 --since 2026-09-06 --format json"_s, 0,
+        u"1"_s, QString(), u"America/Santiago"_s);
+    Row("events since a time of the hour skipped there",
+        u"events S1 --since 2026-09-06T00:15:00 --format json"_s, 0, u"1"_s, QString(),
+        u"America/Santiago"_s);
+    Row("events by record number", u"events --id 1"_s, 0, u"Alarm, zone 1"_s);
+    Row("no such record number", u"status --id 9"_s, 1, u"no record 9"_s);
+    Row("fleet", u"fleet"_s, 0, u"S2\t3.06\tCOM2\t"_s);
+    Row("fleet due for service, as CSV", u"fleet --due --format csv"_s, 0,
+        u",2020-01-01T00:00:00,"_s);
+    Row("fleet due for service, as JSON", u"fleet --due --format json"_s, 0, u"1"_s);
+    Row("--due elsewhere", u"controllers --due"_s, 2);
+    Row("changes", u"changes S1"_s, 0,
+        u"S1\t3.06\t2026-03-05T12:00:00+01:00\ttarnconf\t98\t0045\tDetector alarm delay: 30 s "
+        u"→ 45 s\t{\"detectorAlarm\":30}\t{\"detectorAlarm\":45}"_s);
+    Row("status as JSON", u"status S1 --format=json"_s, 0, u"1"_s);
+    Row("unknown serial number", u"events S9"_s, 1);
+    Row("damaged archive", u"controllers"_s, 1);
+    Row("server address with a password", u"controllers"_s, 1, u"password"_s,
+        u"postgresql://tech:S3cret@db.example/history"_s);
+    Row("server address with a password as a parameter", u"controllers"_s, 1, u"password=****"_s,
+        u"postgresql://tech@db.example/history?password=S3cret"_s);
+    Row("history switched off", u"controllers"_s, 1, u"Database=off"_s, u"off"_s);
+    Row("history read-only", u"events S1"_s, 0, u"Alarm, zone 1"_s);
+    Row("history on read-only media", u"controllers"_s, 0, u"S1\t3.06\tCOM1\t"_s);
+    Row("no history yet", u"controllers"_s, 1, u"there is none yet"_s);
+    Row("no Tarn.INI", u"controllers"_s, 2,
+        u"Can\u00B4t find the configuration file Tarn.INI !\nProgram folder searched: "_s);
+    Row("server not reachable", u"controllers"_s, 1, u"cannot be reached"_s,
+        u"postgresql://tech@/nonexistent/history"_s);
+    Row("no serial number", u"events"_s, 2);
+    Row("unknown subcommand", u"delete S1"_s, 2);
+    Row("plot without --output", u"plot S1"_s, 2, u"needs --output"_s);
+    Row("plot into a PDF", u"plot S1 --output x.pdf"_s, 2, u"FILE.png or FILE.svg"_s);
+    Row("--output elsewhere", u"events S1 --output x.png"_s, 2, u"only history plot"_s);
+    Row("--since elsewhere", u"status S1 --since 2026-03-02"_s, 2);
 }
 
 void tst_TarnHistory::history()
@@ -267,12 +230,7 @@ void tst_TarnHistory::plot()
     }
     const QString path = home.filePath(name);
     const auto run = [&](const QString& serial) {
-        QProcess tarn;
-        tarn.start(qEnvironmentVariable("TARN_BIN") + u"/tarn"_s,
-                   {u"history"_s, u"plot"_s, serial, u"--output"_s, path});
-        return tarn.waitForFinished(kRunTimeoutMs) && tarn.exitStatus() == QProcess::NormalExit
-                   ? tarn.exitCode()
-                   : -1;
+        return TarnRun::Run({u"history"_s, u"plot"_s, serial, u"--output"_s, path}).exitCode;
     };
     QCOMPARE(run(u"S1"_s), 0);
     const QByteArray drawn = ReadAll(path);

@@ -1,28 +1,19 @@
-#include "history/ArchiveConnection.h"
-#include "history/HistoryArchive.h"
-#include "history/HistorySchema.h"
-#include "history/PostgresAddress.h"
-
+#include "ArchiveRecords.h"
 #include "SmallDisk.h"
+#include "history/HistorySchema.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-const QString kProgram = QStringLiteral("tarn");
+using namespace ArchiveRecords;
 
-ArchivedEvent Event(const QString& raw, int ordinal, int code = 1,
-                    const QDateTime& time = QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
+namespace {
+/// A row of serverAddresses() that is no address.
+void Refused(const char* name, const char* address)
 {
-    ArchivedEvent event;
-    event.raw = raw;
-    event.ordinal = ordinal;
-    event.code = code;
-    event.eventTime = time;
-    event.text = QStringLiteral("event ") + raw;
-    return event;
+    QTest::newRow(name) << QString::fromUtf8(address) << QString();
 }
 
 QByteArray FileBytes(const QString& path)
@@ -78,36 +69,34 @@ void TestHistoryArchive::ordinals()
 {
     QFETCH(QString, stores);
     QFETCH(QString, expected);
-    QTemporaryDir dir;
-    HistoryArchive archive(kProgram);
-    QVERIFY2(archive.Open(dir.path()), qPrintable(archive.fault()));
-    const auto id = archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")});
-    QVERIFY(id);
+    OpenArchive opened;
+    QVERIFY2(opened.open(), qPrintable(opened.archive.fault()));
+    HistoryArchive& archive = opened.archive;
+    const qint64 id = opened.id;
     QStringList got;
     int stored = 0;
     for (const QString& store : stores.split(QLatin1Char(' '))) {
         const QString raw = store.section(QLatin1Char(':'), 0, 0);
         if (raw == QLatin1String("R") || raw == QLatin1String("C")) {
-            QVERIFY(raw == QLatin1String("R") ? archive.MarkRewound(*id)
-                                              : archive.MarkCleared(*id));
+            QVERIFY(raw == QLatin1String("R") ? archive.MarkRewound(id) : archive.MarkCleared(id));
             continue;
         }
         bool duplicate = true;
         if (raw == QLatin1String("-"))
-            QVERIFY(archive.StoreGap(*id, QDateTime::currentDateTimeUtc()));
+            QVERIFY(archive.StoreGap(id, QDateTime::currentDateTimeUtc()));
         else
-            QVERIFY(archive.StoreEvent(*id, Event(raw, store.section(QLatin1Char(':'), 1).toInt()),
+            QVERIFY(archive.StoreEvent(id, Event(raw, store.section(QLatin1Char(':'), 1).toInt()),
                                        &duplicate));
         if (raw != QLatin1String("-") && duplicate) {
             got << QStringLiteral("dup");
             continue;
         }
-        const ArchivedEvent last = archive.Events(*id).back();
-        QCOMPARE(int(archive.Events(*id).size()), ++stored);
+        const ArchivedEvent last = archive.Events(id).back();
+        QCOMPARE(int(archive.Events(id).size()), ++stored);
         got << (last.gap ? QStringLiteral("gap") : last.raw + QString::number(last.ordinal));
     }
     QCOMPARE(got.join(QLatin1Char(' ')), expected);
-    QCOMPARE(archive.StoredCount(*id, QStringLiteral("A")), int(expected.count(QLatin1Char('A'))));
+    QCOMPARE(archive.StoredCount(id, QStringLiteral("A")), int(expected.count(QLatin1Char('A'))));
 }
 
 void TestHistoryArchive::statusOnlyWhenChanged_data()
@@ -128,19 +117,17 @@ void TestHistoryArchive::statusOnlyWhenChanged()
 {
     QFETCH(QStringList, statuses);
     QFETCH(QString, stored);
-    QTemporaryDir dir;
-    HistoryArchive archive(kProgram);
-    QVERIFY(archive.Open(dir.path()));
-    const auto id = archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")});
-    QVERIFY(id);
+    OpenArchive opened;
+    QVERIFY(opened.open());
     QString got;
     for (const QString& status : statuses) {
         bool wasStored = false;
-        QVERIFY(archive.StoreStatus(*id, status, &wasStored));
+        QVERIFY(opened.archive.StoreStatus(opened.id, status, &wasStored));
         got += wasStored ? QLatin1Char('+') : QLatin1Char('-');
     }
     QCOMPARE(got, stored);
-    QCOMPARE(archive.Statuses(*id).back().valuesJson, statuses.at(stored.lastIndexOf('+')));
+    QCOMPARE(opened.archive.Statuses(opened.id).back().valuesJson,
+             statuses.at(stored.lastIndexOf('+')));
 }
 
 void TestHistoryArchive::controllerKeys()
@@ -158,10 +145,10 @@ void TestHistoryArchive::controllerKeys()
     const auto zero = archive.ControllerId({QStringLiteral("0"), 2.07, QStringLiteral("COM1")});
     QVERIFY(unnamed && samePort && zero && *unnamed != *samePort && *zero != *samePort);
     QVERIFY(!archive.FindController(QStringLiteral("0")));
-    QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("A"), 0)));
-    QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("B"), 0)));
-    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("A"), 0)));
-    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("C"), 0)));
+    QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("A"))));
+    QVERIFY(archive.StoreEvent(*unnamed, Event(QStringLiteral("B"))));
+    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("A"))));
+    QVERIFY(archive.StoreEvent(*samePort, Event(QStringLiteral("C"))));
     QCOMPARE(archive.UnnamedControllers(2.05), (std::vector<qint64>{*unnamed, *samePort}));
     QCOMPARE(archive.UnnamedControllers(2.05, QStringLiteral("B")), std::vector<qint64>{*unnamed});
     // A serial number read later is another record, never one found by firmware or port.
@@ -179,10 +166,7 @@ void TestHistoryArchive::controllerKeys()
     QString errText;
     QVERIFY2(archive.Merge(*unnamed, *samePort, errText), qPrintable(errText));
     QVERIFY(!archive.ControllerById(*samePort));
-    QStringList raws;
-    for (const ArchivedEvent& event : archive.Events(*unnamed))
-        raws << event.raw + QString::number(event.ordinal);
-    QCOMPARE(raws.join(u' '), QStringLiteral("A1 B1 C1"));
+    QCOMPARE(Raws(archive.Events(*unnamed)), QStringLiteral("A1 B1 C1"));
     QVERIFY2(archive.Merge(*named, *unnamed, errText), qPrintable(errText));
     QCOMPARE(archive.ControllerById(*named)->events, qint64(3));
     const auto other = archive.ControllerId({QStringLiteral("S8"), 2.05, QStringLiteral("COM1")});
@@ -193,29 +177,28 @@ void TestHistoryArchive::controllerKeys()
 
 void TestHistoryArchive::filtersAndChanges()
 {
-    QTemporaryDir dir;
-    HistoryArchive archive(kProgram);
-    QVERIFY(archive.Open(dir.path()));
-    const auto id = archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")});
-    QVERIFY(id);
+    OpenArchive opened;
+    QVERIFY(opened.open());
+    HistoryArchive& archive = opened.archive;
+    const qint64 id = opened.id;
     // The controller's clock comes back as it was written, marked UTC so that nothing converts it.
     const QDateTime day(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
-    QVERIFY(archive.StoreEvent(*id, Event(QStringLiteral("A"), 0, 5, day)));
-    QVERIFY(archive.StoreGap(*id, QDateTime::currentDateTimeUtc()));
+    QVERIFY(archive.StoreEvent(id, Event(QStringLiteral("A"), 0, 5, day)));
+    QVERIFY(archive.StoreGap(id, QDateTime::currentDateTimeUtc()));
     ArchivedEvent accented = Event(QStringLiteral("B"), 0, 6, day.addDays(1));
     accented.text = QStringLiteral("D\u00e9tecteur 2");
-    QVERIFY(archive.StoreEvent(*id, accented));
-    QVERIFY(archive.StoreEvent(*id, Event(QStringLiteral("C"), 0, 5, day.addDays(2))));
+    QVERIFY(archive.StoreEvent(id, accented));
+    QVERIFY(archive.StoreEvent(id, Event(QStringLiteral("C"), 0, 5, day.addDays(2))));
     const auto raws = [&](const EventFilter& filter) {
         QStringList got;
-        for (const ArchivedEvent& event : archive.Events(*id, filter))
+        for (const ArchivedEvent& event : archive.Events(id, filter))
             got << (event.gap ? QStringLiteral("-") : event.raw);
         return got.join(QString());
     };
     EventFilter filter;
     QCOMPARE(raws(filter), QStringLiteral("A-BC"));
     // Text beyond ASCII comes back as it went in.
-    QCOMPARE(archive.Events(*id).at(2).text, QStringLiteral("D\u00e9tecteur 2"));
+    QCOMPARE(archive.Events(id).at(2).text, QStringLiteral("D\u00e9tecteur 2"));
     // A gap stands for an event lost, not one stored: the controllers' count leaves it out.
     QCOMPARE(archive.Controllers().at(0).events, 3);
     filter.withGaps = false;
@@ -229,10 +212,10 @@ void TestHistoryArchive::filtersAndChanges()
     filter = {};
     filter.code = 5;
     QCOMPARE(raws(filter), QStringLiteral("AC"));
-    const ArchivedEvent first = archive.Events(*id).front();
+    const ArchivedEvent first = archive.Events(id).front();
     QCOMPARE(first.eventTime, day);
     QCOMPARE(first.program, kProgram);
-    QCOMPARE(first.text, QStringLiteral("event A"));
+    QCOMPARE(first.text, QStringLiteral("Alarm detector A"));
 
     ArchivedChange change;
     change.writtenAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
@@ -241,8 +224,8 @@ void TestHistoryArchive::filtersAndChanges()
     change.beforeJson = R"({"alarm":30})";
     change.afterJson = R"({"alarm":45})";
     change.summary = QStringLiteral("Delays: detector alarm 30 → 45");
-    QVERIFY(archive.StoreChange(*id, change));
-    const auto changes = archive.Changes(*id);
+    QVERIFY(archive.StoreChange(id, change));
+    const auto changes = archive.Changes(id);
     QCOMPARE(int(changes.size()), 1);
     QCOMPARE(changes[0].summary, change.summary);
     QCOMPARE(changes[0].writtenAt, change.writtenAt);
@@ -259,8 +242,8 @@ void TestHistoryArchive::schemaVersions()
     {
         HistoryArchive archive(kProgram);
         QVERIFY(archive.Open(dir.path()));
-        const auto id = archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")});
-        QVERIFY(id && archive.StoreEvent(*id, Event(QStringLiteral("A"), 0)));
+        const auto id = archive.ControllerId(kS1);
+        QVERIFY(id && archive.StoreEvent(*id, Event(QStringLiteral("A"))));
     }
     // A later step runs once over a database of version 1 and keeps its records.
     HistorySchema::Steps steps = HistorySchema::Current();
@@ -283,7 +266,7 @@ void TestHistoryArchive::schemaVersions()
                  QStringLiteral("version %1").arg(HistoryArchive::kSchemaVersion + 1)),
              qPrintable(archive.fault()));
     QCOMPARE(faults.size(), 1);
-    QVERIFY(!archive.ControllerId({QStringLiteral("S1"), 3.06, QStringLiteral("COM1")}));
+    QVERIFY(!archive.ControllerId(kS1));
     QCOMPARE(faults.size(), 1);
     QCOMPARE(FileBytes(path), before);
     // Its records are still there for a program that knows it.
@@ -320,7 +303,7 @@ void TestHistoryArchive::faults()
         QSKIP(SmallDisk::skipReason());
     const QString folder = disk.mounted() ? disk.path() : dir.path();
     const QString path = QDir(folder).filePath(QLatin1String(HistoryArchive::kFileName));
-    const ControllerKey key{QStringLiteral("S1"), 3.06, QStringLiteral("COM1")};
+    const ControllerKey& key = kS1;
     int stored = 3;
     auto archive = std::make_unique<HistoryArchive>(kProgram);
     auto faults = std::make_unique<QSignalSpy>(archive.get(), &HistoryArchive::faultChanged);
@@ -328,7 +311,7 @@ void TestHistoryArchive::faults()
     auto id = archive->ControllerId(key);
     QVERIFY(id);
     for (int i = 0; i < stored; ++i)
-        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)));
+        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"))));
 
     ArchiveConnection locker;
     QString errText;
@@ -343,10 +326,10 @@ void TestHistoryArchive::faults()
         }
         // A full disk may still take what fits in space already held.
         while (archive->heldCount() == 0 && stored < 10000) {
-            QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"), 0)));
+            QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("A"))));
             ++stored;
         }
-        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("B"), 0)));
+        QVERIFY(archive->StoreEvent(*id, Event(QStringLiteral("B"))));
         QVERIFY(archive->StoreStatus(*id, QStringLiteral(R"({"mains":1})")));
         QCOMPARE(archive->heldCount(), 3);
         QVERIFY(archive->isOpen());
@@ -394,7 +377,7 @@ void TestHistoryArchive::faults()
                                        : QString()));
     QVERIFY(!archive->isOpen());
     QVERIFY2(archive->fault().contains(path), qPrintable(archive->fault()));
-    QVERIFY(!archive->StoreEvent(*id, Event(QStringLiteral("B"), 0)));
+    QVERIFY(!archive->StoreEvent(*id, Event(QStringLiteral("B"))));
     QVERIFY(archive->Events(*id).empty());
     qInfo("%d stored; %s", stored, qPrintable(archive->fault()));
     QCOMPARE(faults->size(), 1);
@@ -407,7 +390,7 @@ void TestHistoryArchive::faults()
         HistoryArchive reader(kProgram);
         QVERIFY2(reader.OpenForReading(folder), qPrintable(reader.fault()));
         QCOMPARE(int(reader.Events(reader.FindController(key.serialNumber)->id).size()), stored);
-        QVERIFY(!reader.StoreEvent(*id, Event(QStringLiteral("C"), 0)));
+        QVERIFY(!reader.StoreEvent(*id, Event(QStringLiteral("C"))));
         QCOMPARE(FileBytes(path), before);
     }
 
@@ -449,19 +432,13 @@ void TestHistoryArchive::serverAddresses_data()
     QTest::newRow("parameters passed on")
         << "postgresql://tech@db.example/history?sslmode=require&keepalives_idle=30"
         << "tech|db.example|-1|history|keepalives_idle=30;sslmode=require";
-    QTest::newRow("a password") << "postgresql://tech:S3cret-pw!@db.example/history"
-                                << "";
-    QTest::newRow("a password as a parameter")
-        << "postgresql://tech@db.example/history?password=S3cret-pw!"
-        << "";
-    QTest::newRow("an unknown parameter") << "postgresql://tech@db.example/history?colour=red"
-                                          << "";
-    QTest::newRow("no database") << "postgresql://tech@db.example/"
-                                 << "";
-    QTest::newRow("a bad port") << "postgresql://tech@db.example:x/history"
-                                << "";
-    QTest::newRow("a file name") << "history.sqlite"
-                                 << "";
+    Refused("a password", "postgresql://tech:S3cret-pw!@db.example/history");
+    Refused("a password as a parameter",
+            "postgresql://tech@db.example/history?password=S3cret-pw!");
+    Refused("an unknown parameter", "postgresql://tech@db.example/history?colour=red");
+    Refused("no database", "postgresql://tech@db.example/");
+    Refused("a bad port", "postgresql://tech@db.example:x/history");
+    Refused("a file name", "history.sqlite");
 }
 
 /// The server's address as Tarn.INI gives it; an address that is none (or holds a password)
